@@ -122,7 +122,7 @@ TEST_F(SpeedTestFixture, ATestShowsTheFiguresThenPingsFiveTimes) {
     loop.advance(10'000);
     services.workers.runAll();
     ASSERT_EQ(transfer.requests.size(), 1u);
-    EXPECT_EQ(transfer.requests[0].url, "ftp://anonymous:test@lab.test@ftp.lab.test/OS/Linux/RedHat/redhat/linux/"
+    EXPECT_EQ(transfer.requests[0].url, "ftp://anonymous:test%40lab.test@ftp.lab.test/OS/Linux/RedHat/redhat/linux/"
                                         "updates/enterprise/2.1ES/en/os/SRPMS/dhcp-2.0pl5-9.src.rpm;type=i");
     EXPECT_EQ(transfer.requests[0].path, "/app/test.tmp");
     EXPECT_EQ(transfer.requests[0].timeoutMs, 15'000);
